@@ -1,49 +1,66 @@
 """python3 -m tessel.dask: the program's command run on a Dask cluster.
 
-The program's options read as the program reads them, the file read by the
-workers in byte ranges by the program's own rules, the table smoothed in
-tiles (tessel._tiled), and the program's result table, messages and exit
-status. No work file and no log are written.
+The program's own front end (tessel._core, built from the program's C++)
+reads the options, reads and checks the rows, decides how the run goes on
+and says so, and formats the result table: its bytes, messages and exit
+statuses are the program's, without the log and the work file. This module
+only orchestrates: it starts a cluster on this machine (127.0.0.1 only, no
+HTTP server open, a private scratch directory) or joins one, has the
+workers read a regular -f file in byte ranges (any other input is read on
+the client, as the program reads it), smooths the table in tiles
+(tessel._tiled), writes the result in row order, and ends the run with a
+message when the cluster cannot go on (tessel._watch).
 """
 from __future__ import annotations
 
 import contextlib
 import logging
 import os
+import shutil
 import sys
-from typing import Any, Sequence
+import tempfile
+from typing import Any, Iterator, Sequence
 
 from . import _core
 
-PROGRAM = "tessel"
-BLOCK_SIZE = "32MiB"
+PROGRAM = b"tessel"
+NAME = "python3 -m tessel.dask"
+BLOCK_SIZE = 32 << 20
+TIMEOUT = 60.0
 
 HELP = """
 Options of the cluster run (the program's options above work as they do there):
-    --scheduler ADDRESS  Run on the Dask scheduler at ADDRESS (Dask's own
-                         configuration applies, TLS included). Default: a
-                         cluster on this machine, one worker process per core,
-                         listening on 127.0.0.1 only.
+    --scheduler ADDRESS  Run on the Dask scheduler at ADDRESS (tcp://HOST:PORT
+                         or tls://HOST:PORT; Dask's own configuration applies,
+                         TLS certificates included). Default: a cluster on
+                         this machine, one worker process per core, listening
+                         on 127.0.0.1 only, with no HTTP server open.
     --workers N          Worker processes of that local cluster.
     --memory-limit SIZE  Memory of each of its workers (e.g. 1.5GiB).
-    --dashboard ADDRESS  Serve its dashboard at ADDRESS (a port, or
-                         127.0.0.1:PORT); off unless given.
+    --local-directory DIR  Its workers' scratch space (default: a private
+                         directory made for the run and removed after it).
+    --dashboard ADDRESS  Serve its dashboard at ADDRESS (a port, or HOST:PORT;
+                         the host is 127.0.0.1 unless given); off unless given.
     --tiles K            Spatial tiles (default: one per million points).
     --block-size SIZE    Bytes of the file each task reads (default 32MiB).
+    --timeout SECONDS    How long the run waits for a cluster that cannot go on
+                         (no scheduler, no worker, workers out of memory)
+                         before it ends with a message (default 60).
     --progress           Show Dask's progress bar on standard error.
     -h, --help           Show this message.
 
--f FILE is required: the workers read it, so it must be a path every worker
-can read or a URL that fsspec reads. The result table goes to standard
-output, as the program writes it; no work file and no log file are written.
-A Dask scheduler runs whatever its clients send: never let one be reached
-from an untrusted network.
+A regular -f file is read by the workers, so it must lie at the same path on
+every worker; standard input and any other source are read on this machine.
+The result table goes to standard output, as the program writes it; no work
+file and no log file are written. A Dask scheduler runs whatever its clients
+send: never let one be reached from an untrusted network.
 """
 
 # The cluster run's own options, with whether each takes a value.
 OWN = {"--scheduler": True, "--workers": True, "--memory-limit": True, "--dashboard": True,
-       "--tiles": True, "--block-size": True, "--progress": False, "--help": False,
-       "-h": False}
+       "--tiles": True, "--block-size": True, "--timeout": True, "--local-directory": True,
+       "--progress": False, "--help": False, "-h": False}
+LOCAL_ONLY = ("--workers", "--memory-limit", "--dashboard", "--local-directory")
 
 
 class UsageError(Exception):
@@ -56,104 +73,257 @@ def _split_arguments(arguments: Sequence[str]) -> tuple[dict, list[str]]:
     words = list(arguments)
     while words:
         word = words.pop(0)
-        name, _, value = word.partition("=")
+        name, equals, value = word.partition("=")
         if name not in OWN:
             program.append(word)
             continue
-        if OWN[name] and not value:
+        if not OWN[name]:
+            if equals:
+                raise UsageError(f"{name} takes no value")
+            own[name] = True
+            continue
+        if not equals:
             if not words:
                 raise UsageError(f"{name} needs a value")
             value = words.pop(0)
-        own[name] = value if OWN[name] else True
+        own[name] = value
     return own, program
 
 
-def _positive(own: dict, name: str) -> int | None:
-    if name not in own:
-        return None
+def _whole(name: str, text: str) -> int:
     try:
-        value = int(own[name])
+        value = int(text)
     except ValueError:
-        raise UsageError(f"{name} takes a whole number, not {own[name]!r}") from None
+        raise UsageError(f"{name} takes a whole number, not {text!r}") from None
     if value < 1:
         raise UsageError(f"{name} must be at least 1, got {value}")
     return value
 
 
-def _write(stream: Any, data: bytes) -> None:
-    stream.buffer.write(data)
-    stream.buffer.flush()
+def _size(name: str, text: str) -> int:
+    from dask.utils import parse_bytes
+
+    try:
+        value = parse_bytes(text)
+    except (ValueError, TypeError):
+        raise UsageError(f"{name} takes a size such as 64MiB, not {text!r}") from None
+    if value < 1:
+        raise UsageError(f"{name} must be at least 1 byte, got {text!r}")
+    return int(value)
+
+
+def _address(text: str) -> str:
+    from distributed.comm import parse_address, parse_host_port
+
+    try:
+        scheme, location = parse_address(text, strict=True)
+        if scheme not in ("tcp", "tls"):
+            raise ValueError(scheme)
+        parse_host_port(location)
+    except (ValueError, TypeError):
+        raise UsageError(f"--scheduler takes tcp://HOST:PORT or tls://HOST:PORT, not {text!r}") \
+            from None
+    return text
+
+
+def _dashboard(text: str) -> str:
+    host, colon, port = text.rpartition(":")
+    if not colon:
+        host = "127.0.0.1"
+    try:
+        number = int(port)
+    except ValueError:
+        number = -1
+    if not 0 <= number <= 65535 or (colon and not host):
+        raise UsageError(f"--dashboard takes a port or HOST:PORT, not {text!r}")
+    return f"{host}:{number}"
+
+
+def _check(own: dict) -> dict:
+    """The run's own options, each checked before any work starts."""
+    if "--scheduler" in own:
+        given = [name for name in LOCAL_ONLY if name in own]
+        if given:
+            raise UsageError(f"{given[0]} applies to the local cluster, not with --scheduler")
+    checked = {
+        "scheduler": _address(own["--scheduler"]) if "--scheduler" in own else None,
+        "workers": _whole("--workers", own["--workers"]) if "--workers" in own else None,
+        "tiles": _whole("--tiles", own["--tiles"]) if "--tiles" in own else None,
+        "block": _size("--block-size", own["--block-size"]) if "--block-size" in own
+        else BLOCK_SIZE,
+        "memory": _size("--memory-limit", own["--memory-limit"]) if "--memory-limit" in own
+        else None,
+        "dashboard": _dashboard(own["--dashboard"]) if "--dashboard" in own else None,
+        "directory": own.get("--local-directory"),
+        "timeout": TIMEOUT,
+        "progress": "--progress" in own,
+    }
+    if "--timeout" in own:
+        try:
+            timeout = float(own["--timeout"])
+        except ValueError:
+            timeout = -1.0
+        if not 0 < timeout < 1e6:
+            raise UsageError(f"--timeout takes a number of seconds, not {own['--timeout']!r}")
+        checked["timeout"] = timeout
+    directory = checked["directory"]
+    if directory is not None and not os.path.isdir(directory):
+        raise UsageError(f"--local-directory: {directory!r} is not a directory")
+    return checked
+
+
+class _Streams:
+    """Standard output and error written by descriptor, as the program
+    writes them: bytes unchanged, standard output's failure kept. While the
+    local cluster's processes run they write to descriptors of their own
+    (set aside), so that nothing of theirs mixes with the run's."""
+
+    def __init__(self) -> None:
+        self.output_error = 0
+        self.fds = (1, 2)
+
+    def out(self, data: bytes) -> None:
+        if self.output_error:
+            return
+        try:
+            _write_all(self.fds[0], data)
+        except OSError as error:
+            self.output_error = error.errno or 5
+
+    def err(self, data: bytes | str) -> None:
+        with contextlib.suppress(OSError):
+            _write_all(self.fds[1], data.encode() if isinstance(data, str) else data)
+
+    @contextlib.contextmanager
+    def set_aside(self, path: str) -> Iterator[None]:
+        """Processes started in the body inherit standard output and error
+        that go to the file path; the run writes to its own through copies."""
+        log = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_CLOEXEC, 0o600)
+        saved = (os.dup(1), os.dup(2))
+        try:
+            os.dup2(log, 1)
+            os.dup2(log, 2)
+            self.fds = saved
+            yield
+        finally:
+            self.fds = (1, 2)
+            os.dup2(saved[0], 1)
+            os.dup2(saved[1], 2)
+            for fd in (log, *saved):
+                os.close(fd)
+
+
+def _write_all(fd: int, data: bytes) -> None:
+    view = memoryview(data)
+    while view:
+        view = view[os.write(fd, view):]
 
 
 def main(arguments: Sequence[str] | None = None) -> int:
     arguments = sys.argv[1:] if arguments is None else list(arguments)
+    # Before anything opens a file: a closed standard descriptor stays closed
+    # to the run's writes instead of taking the next file's number.
+    _core.reserve_standard_descriptors()
+    streams = _Streams()
     try:
         own, program = _split_arguments(arguments)
-        workers = _positive(own, "--workers")
-        tiles = _positive(own, "--tiles")
+        if "--help" in own or "-h" in own:
+            streams.err(_core.usage([PROGRAM]) + HELP.encode())
+            return _core.EXIT_SUCCESS
+        checked = _check(own)
     except UsageError as error:
-        sys.stderr.write(f"python3 -m tessel.dask: {error}\n")
-        return 2
-    if "--help" in own or "-h" in own:
-        _write(sys.stderr, _core.usage(PROGRAM) + HELP.encode())
-        return 0
-    # The program's words as its command line gives them, bytes and all.
-    settings = _core.parse_arguments([PROGRAM.encode()] + [os.fsencode(w) for w in program])
-    _write(sys.stderr, settings["messages"])
-    if not settings["proceed"]:
-        _write(sys.stderr, _core.usage(PROGRAM) + HELP.encode())
-        return 0 if settings["help"] else 2
-    if settings["file"] is None:
-        sys.stderr.write("python3 -m tessel.dask: -f FILE is required (the workers read it)\n")
-        return 2
-    # Standard error carries the program's messages only: Dask's own notes
-    # (and the event loop's about its connections closing) are held back
-    # unless they are errors.
-    for name in ("distributed", "asyncio", "tornado"):
-        logging.getLogger(name).setLevel(logging.CRITICAL if name == "asyncio" else logging.ERROR)
+        streams.err(f"{NAME}: {error}\n")
+        return _core.EXIT_USAGE
+    argv = [PROGRAM] + [os.fsencode(word) for word in program]
+    line = _core.command_line(argv)
+    streams.err(line["messages"])
+    if not line["proceed"]:
+        streams.err(_core.usage(argv))
+        return line["status"]
+    # Standard error carries the program's messages and the run's own:
+    # Dask's log (and the event loop's notes about its connections) are
+    # held back; what went wrong with the cluster is said once, by the run.
+    import distributed  # noqa: F401 (it sets up its loggers when imported)
+
+    for name in ["asyncio", "tornado", *logging.root.manager.loggerDict]:
+        if name.split(".")[0] in ("distributed", "asyncio", "tornado"):
+            logging.getLogger(name).setLevel(logging.CRITICAL + 1)
+    from ._watch import ClusterStopped, watched
+
     try:
-        with _cluster(own, workers) as client:
-            return _run(settings, tiles, own.get("--block-size", BLOCK_SIZE),
-                        "--progress" in own, client)
+        with _cluster(checked, streams) as (client, memory):
+            with watched(client, checked["timeout"], memory,
+                         checked["scheduler"] is None, streams.err) as watch:
+                return _run(argv, line, checked, client, streams, watch)
+    except ClusterStopped as stop:
+        if not stop.said:
+            streams.err(f"ERROR : {stop}\n")
+        return _core.EXIT_FAILURE
     except KeyboardInterrupt:
-        sys.stderr.write("python3 -m tessel.dask: interrupted\n")
+        streams.err(f"{NAME}: interrupted\n")
         return 130
-    except UsageError as error:
-        sys.stderr.write(f"python3 -m tessel.dask: {error}\n")
-        return 1
 
 
 @contextlib.contextmanager
-def _cluster(own: dict, workers: int | None) -> Any:
-    """A client of the given scheduler, or of a cluster on this machine that
-    listens on 127.0.0.1 only and is shut down on every way out."""
-    from distributed import Client, LocalCluster
+def _cluster(checked: dict, streams: _Streams) -> Iterator[tuple[Any, int | None]]:
+    """A client of the given scheduler, or of a cluster on this machine,
+    and the memory limit of its workers when known. The local cluster
+    listens on 127.0.0.1 only, keeps every HTTP server closed unless a
+    dashboard is asked for, works in a private scratch directory, and is
+    shut down, its processes with it, on every way out. What those
+    processes print goes to "workers.log" in the scratch directory."""
+    import dask
+    from distributed import Client
 
-    if "--scheduler" in own:
+    from ._watch import ClusterStopped
+
+    if checked["scheduler"] is not None:
         try:
-            client = Client(own["--scheduler"])
-        except (OSError, TimeoutError) as error:
-            raise UsageError(f"cannot reach the scheduler at {own['--scheduler']}: {error}") \
-                from None
+            client = Client(checked["scheduler"], timeout=checked["timeout"])
+        except Exception as error:  # whatever Dask says of an address it cannot reach
+            raise ClusterStopped(f"cannot reach the scheduler at {checked['scheduler']}: "
+                                 f"{error}") from None
         with client:
-            yield client
+            yield client, None
         return
-    dashboard = own.get("--dashboard")
-    if dashboard is not None and ":" not in dashboard:
-        dashboard = f"127.0.0.1:{dashboard}"
-    with LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1,
-                      processes=True, host="127.0.0.1", dashboard_address=dashboard,
-                      memory_limit=own.get("--memory-limit", "auto"),
-                      silence_logs=50) as cluster, Client(cluster) as client:
-        yield client
+    from distributed import LocalCluster
+
+    from ._watch import reaped
+
+    dashboard = checked["dashboard"]
+    scratch = checked["directory"] or tempfile.mkdtemp(prefix="tessel-dask-")
+    workers = checked["workers"] or os.cpu_count() or 1
+    # With no dashboard the HTTP servers that Dask always starts serve
+    # nothing; the workers' are never dashboards. A worker out of memory is
+    # restarted rather than paused, so that a task that cannot fit fails.
+    settings = {"distributed.worker.memory.pause": False,
+                "distributed.scheduler.allowed-failures": 2}
+    if dashboard is None:
+        settings.update({"distributed.scheduler.http.routes": [],
+                         "distributed.worker.http.routes": []})
+    try:
+        with dask.config.set(settings), streams.set_aside(os.path.join(scratch, "workers.log")), \
+                reaped():
+            with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                              host="127.0.0.1", scheduler_port=0,
+                              dashboard_address=dashboard or "127.0.0.1:0",
+                              scheduler_kwargs={"dashboard": dashboard is not None},
+                              worker_dashboard_address="127.0.0.1:0",
+                              memory_limit=checked["memory"] or "auto",
+                              local_directory=scratch, silence_logs=logging.CRITICAL) as cluster:
+                with Client(cluster) as client:
+                    yield client, checked["memory"]
+    finally:
+        if checked["directory"] is None:
+            shutil.rmtree(scratch, ignore_errors=True)
 
 
-def _read(data: bytes, reader: dict, start: bool, rows_before: int) -> dict:
-    return _core.read_block(data, reader, start, rows_before)
+def _read_range(argv: list, path: bytes, offset: int, length: int, rows_before: int) -> dict:
+    return _core.read_range(argv, path, offset, length, rows_before)
 
 
 def _meta(block: dict) -> tuple:
-    return block["rows"], len(block["x"]), block["message"] is not None
+    return block["rows"], len(block["x"]), block["stopped"]
 
 
 def _points(block: dict) -> tuple:
@@ -161,59 +331,72 @@ def _points(block: dict) -> tuple:
 
 
 def _lines(block: dict, values: Any, marker: bytes) -> bytes:
-    return _core.format_rows(values, block["ignored"], marker)
+    return _core.result_lines(values, block["ignored"], marker)
 
 
-def _run(settings: dict, tiles: int | None, block_size: str, progress: bool,
-         client: Any) -> int:
+def _run(argv: list, line: dict, checked: dict, client: Any, streams: _Streams,
+         watch: Any) -> int:
     import dask
     from dask import delayed
-    from dask.bytes import read_bytes
 
-    from ._tiled import smooth_parts
+    from ._tiled import POINTS_PER_TILE, smooth_parts
 
-    path = os.fsdecode(settings["file"])
-    try:
-        _, blocks = read_bytes(path, delimiter=b"\n", blocksize=block_size, sample=False)
-    except (OSError, ValueError):
-        _write(sys.stderr, b"ERROR : Couldn't open file " + settings["file"] + b"\n")
-        return 1
-    blocks = blocks[0] if blocks else []
-    reader = {k: settings[k] for k in ("names", "labels", "missing")}
-    parsed = dask.persist(*[delayed(_read)(b, reader, i == 0, 0)
-                            for i, b in enumerate(blocks)])
-    metas = dask.compute(*[delayed(_meta)(p) for p in parsed])
+    size = _core.regular_size(argv)
+    if size is None:
+        # A source that cannot be cut into ranges: read whole, here.
+        block = _core.read_input(argv)
+        blocks = client.scatter([block])
+        ranges = None
+    else:
+        # The workers' current directories are not the client's.
+        path = os.path.abspath(line["file"])
+        step = checked["block"]
+        ranges = [(path, offset, step) for offset in range(0, max(size, 1), step)]
+        blocks = list(client.persist([delayed(_read_range)(argv, *piece, 0)
+                                      for piece in ranges]))
+    metas = dask.compute(*[delayed(_meta)(b) for b in blocks])
     rows_before = 0
-    for i, (rows, _, stopped) in enumerate(metas):
-        if stopped:
-            # The report again with the rows before the piece counted in.
-            again = delayed(_read)(blocks[i], reader, i == 0, rows_before)
-            _write(sys.stderr, dask.compute(again)[0]["message"])
-            return 1
+    stopped = None
+    for i, (rows, _, stop) in enumerate(metas):
+        if stop:
+            # The block again with the rows before it counted in, so that its
+            # report names the file's own row number.
+            stopped = dask.compute(delayed(_read_range)(argv, *ranges[i], rows_before))[0] \
+                if ranges is not None else blocks[i].result()
+            break
         rows_before += rows
-    if rows_before == 0:
-        sys.stderr.write("No input data detected.\n")
-        return 1
+    errors, report, output, status, smooth = _core.conclude(argv, rows_before, stopped)
+    streams.err(errors + report)
+    streams.out(output)
+    if not smooth:
+        return status
     counts = [m[1] for m in metas]
-    options = (settings["neighbors"], settings["triples"], settings["iterations"],
-               settings["theta"])
-    prelude, proceed = _core.prelude(sum(counts), *options)
-    if not proceed:
-        _write(sys.stdout, prelude)
-        return 1
-    values = smooth_parts([delayed(_points)(p) for p in parsed], counts, options, tiles)
-    lines = dask.persist(*[delayed(_lines)(p, v, settings["missing"])
-                           for p, v in zip(parsed, values)])
-    if progress:
+    prelude, status = _core.result_prelude(argv, sum(counts))
+    if status is not None:
+        streams.out(prelude)
+        return status
+    options = (line["neighbors"], line["triples"], line["iterations"], line["theta"])
+    tiles = checked["tiles"] or -(-sum(counts) // POINTS_PER_TILE)
+    watch.work = f"tiles of about {-(-sum(counts) // max(1, tiles)):,} points"
+    values = smooth_parts([delayed(_points)(b) for b in blocks], counts, options, tiles)
+    lines = client.persist([delayed(_lines)(b, v, line["missing"])
+                            for b, v in zip(blocks, values)])
+    if checked["progress"]:
         from distributed import progress as bar
 
         with contextlib.redirect_stdout(sys.stderr):
-            bar(*lines)
-    try:
-        _write(sys.stdout, prelude + (b"Smoothed Rate\n" if settings["names"] else b""))
-        for piece in lines:
-            _write(sys.stdout, dask.compute(piece)[0])
-    except OSError as error:
-        sys.stderr.write(f"ERROR : Couldn't write standard output: {os.strerror(error.errno)}\n")
-        return 1
-    return 0
+            bar(lines)
+    # Nothing is written before the first piece is ready, so that a run the
+    # cluster cannot finish writes no table at all, as a rule.
+    for k, piece in enumerate(lines):
+        text = dask.compute(piece)[0]
+        streams.out(prelude + text if k == 0 else text)
+    return _output_status(streams, _core.EXIT_SUCCESS)
+
+
+def _output_status(streams: _Streams, status: int) -> int:
+    """The run's status once standard output has taken all it was given."""
+    if not streams.output_error:
+        return status
+    streams.err(_core.output_error(streams.output_error))
+    return _core.EXIT_FAILURE
