@@ -112,8 +112,10 @@ def _strip(x: np.ndarray, y: np.ndarray, cell: np.ndarray, hops: int, k: int) ->
     width = (hops + 1) * STRIP_BOUNDS * float(np.median(finite)) if len(finite) else math.inf
     # Which points the strip leaves out needs no care, as the box that
     # bounds them is what answers stand on: compared with scalars, without
-    # _inside's tile-long temporaries.
-    x0, x1, y0, y1 = cell
+    # _inside's tile-long temporaries. As Python floats: an edge cell's
+    # infinite side less an infinite width is NaN without a warning, and
+    # compares false, so no point is inner.
+    x0, x1, y0, y1 = map(float, cell)
     reach = _reach(width)
     inner = (x > x0 + reach) & (x < x1 - reach) & (y > y0 + reach) & (y < y1 - reach)
     kept = int(inner.sum())

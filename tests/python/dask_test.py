@@ -129,6 +129,7 @@ def test_smooth_frame_gives_the_whole_tables_diagnostics(cluster, iterations):
         name: column.to_numpy(np.float64) for name, column in whole.items() if name != "smoothed"})
 
 
+@pytest.mark.filterwarnings("error")  # and in silence: an edge tile's infinite sides and width
 @pytest.mark.parametrize("layout", ["uniform", "towns", "shared"])
 def test_narrow_strips_answer_as_the_whole_tile(tables, monkeypatch, layout):
     # Strips a tenth and a third as wide as the default: many queries reach
