@@ -362,12 +362,28 @@ def _cluster(checked: dict, streams: _Streams) -> Iterator[tuple[Any, int | None
             shutil.rmtree(scratch, ignore_errors=True)
 
 
-def _read_range(argv: list, path: bytes, offset: int, length: int, rows_before: int) -> dict:
+def _seen(path: str) -> tuple | None:
+    """What a process finds at path: the size and time of change of the
+    file, or None when it finds none."""
+    try:
+        status = os.stat(path)
+    except OSError:
+        return None
+    return status.st_size, status.st_mtime_ns
+
+
+def _read_range(argv: list, path: str, offset: int, length: int, rows_before: int,
+                seen: tuple) -> dict | None:
+    """The block at offset, or None, unread, when this worker finds another
+    file at path than the client did: /dev/stdin names each process's own
+    standard input, and another machine may hold another copy or none."""
+    if _seen(path) != seen:
+        return None
     return _core.read_range(argv, path, offset, length, rows_before)
 
 
-def _meta(block: dict) -> tuple:
-    return block["rows"], len(block["x"]), block["stopped"]
+def _meta(block: dict | None) -> tuple | None:
+    return None if block is None else (block["rows"], len(block["x"]), block["stopped"])
 
 
 def _points(block: dict) -> tuple:
@@ -384,28 +400,36 @@ def _run(argv: list, line: dict, checked: dict, client: Any, streams: _Streams,
     from dask import delayed
 
     from ._tiled import POINTS_PER_TILE, smooth_parts
+    from ._watch import check_workers
 
+    if checked["scheduler"] is not None:
+        check_workers(client)
     size = _core.regular_size(argv)
-    if size is None:
-        # A source that cannot be cut into ranges: read whole, here.
-        block = _core.read_input(argv)
-        blocks = client.scatter([block])
-        ranges = None
-    else:
+    ranges = None
+    if size is not None:
         # The workers' current directories are not the client's.
         path = os.path.abspath(line["file"])
         step = checked["block"]
+        seen = _seen(path)
         ranges = [(path, offset, step) for offset in range(0, max(size, 1), step)]
-        blocks = list(client.persist([delayed(_read_range)(argv, *piece, 0)
+        blocks = list(client.persist([delayed(_read_range)(argv, *piece, 0, seen)
                                       for piece in ranges]))
-    metas = dask.compute(*[delayed(_meta)(b) for b in blocks])
+        metas = dask.compute(*[delayed(_meta)(b) for b in blocks])
+        if None in metas:  # a worker found another file there
+            ranges = None
+    if ranges is None:
+        # A source that cannot be cut into ranges, or that the workers do
+        # not all find: read whole, here.
+        blocks = client.scatter([_core.read_input(argv)])
+        metas = dask.compute(*[delayed(_meta)(b) for b in blocks])
     rows_before = 0
     stopped = None
     for i, (rows, _, stop) in enumerate(metas):
         if stop:
             # The block again with the rows before it counted in, so that its
             # report names the file's own row number.
-            stopped = dask.compute(delayed(_read_range)(argv, *ranges[i], rows_before))[0] \
+            stopped = dask.compute(delayed(_read_range)(argv, *ranges[i], rows_before,
+                                                         seen))[0] \
                 if ranges is not None else blocks[i].result()
             break
         rows_before += rows

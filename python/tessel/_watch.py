@@ -6,7 +6,9 @@ thread looks at the client every half second and, when the scheduler has
 been unreachable, the cluster without a worker, or every worker paused for
 the run's timeout, interrupts the main thread, which ends the run with a
 line that says what happened and what to do. Tasks that killed their
-workers (Dask's KilledWorker) or ran out of memory end it the same way.
+workers (Dask's KilledWorker) or ran out of memory end it the same way, and
+so do workers that cannot import the package (not installed for the
+interpreter they run, or another version of it).
 Processes the local cluster started are ended with it (reaped).
 """
 from __future__ import annotations
@@ -37,6 +39,37 @@ def _size(memory: int) -> str:
     from dask.utils import format_bytes
 
     return format_bytes(memory)
+
+
+def _install(found: str) -> str:
+    from ._version import __version__
+
+    return (f"the cluster's workers {found}: install tessel {__version__} for the interpreter "
+            f"they run, then run again")
+
+
+def _import_message(error: ImportError) -> str:
+    return _install(f"cannot import {error.name or error}")
+
+
+def _version() -> str:
+    from ._version import __version__
+
+    return __version__
+
+
+def check_workers(client: Any) -> None:
+    """Raises ClusterStopped unless every worker of the cluster runs this
+    version of the package: their tasks are this version's functions. A
+    task on each asks it (one on a worker without the package raises the
+    ImportError that watched() reports; one whose worker leaves runs on
+    another rather than wait for it)."""
+    workers = list(client.scheduler_info().get("workers", {}))
+    probes = [client.submit(_version, workers=[w], allow_other_workers=True, pure=False)
+              for w in workers]
+    versions = set(client.gather(probes)) - {_version()}
+    if versions:
+        raise ClusterStopped(_install(f"run tessel {', '.join(sorted(versions))}"))
 
 
 def _memory_message(memory: int | None, work: str) -> str:
@@ -112,7 +145,8 @@ class Watch:
 def watched(client: Any, timeout: float, memory: int | None, local: bool,
             say: Callable[[str], None]) -> Iterator[Watch]:
     """Runs the body under a Watch; turns its interruption, and tasks that
-    killed their workers or ran out of memory, into ClusterStopped, whose
+    killed their workers, ran out of memory or found no package (an
+    ImportError: the client's own imports are done), into ClusterStopped, whose
     message say() writes at once (before the cluster is shut down, which
     may take a while)."""
     from distributed import KilledWorker
@@ -129,6 +163,9 @@ def watched(client: Any, timeout: float, memory: int | None, local: bool,
     except (KilledWorker, MemoryError):
         watch.stop()
         raise _stopped(watch.memory_message(), say) from None
+    except ImportError as error:
+        watch.stop()
+        raise _stopped(_import_message(error), say) from None
     except (CancelledError, asyncio.CancelledError):
         # The client gives up what it waits for when it loses the scheduler.
         watch.stop()

@@ -184,6 +184,8 @@ CASES = {
     "standard input, one field per line": ("\n".join(FEW.replace("\n", ",").split(",")),
                                            ["-r"], "stdin"),
     "a pipe as the file": (FEW, ["-f", "/dev/stdin"], "pipe"),
+    # A regular file, which the workers' /dev/stdin (their own) is not.
+    "standard input as the file": (FEW, ["-f", "/dev/stdin"], "stdin"),
     "standard output closed": (FEW, [], "closed"),
 }
 
@@ -294,8 +296,8 @@ def test_a_worker_that_cannot_hold_its_work_ends_the_run(tables, tmp_path):
                         rb" or more --tiles\n", err), err
 
 
-def start(arguments, tmp_path, name):
-    return subprocess.Popen(arguments, env=ENV, stdout=open(tmp_path / f"{name}.log", "wb"),
+def start(arguments, tmp_path, name, env=ENV):
+    return subprocess.Popen(arguments, env=env, stdout=open(tmp_path / f"{name}.log", "wb"),
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 
 
@@ -310,7 +312,7 @@ def stop(processes):
             process.wait(timeout=30)
 
 
-def start_cluster(tmp_path, started, workers, options, worker_options=()):
+def start_cluster(tmp_path, started, workers, options, worker_options=(), worker_env=ENV):
     """A dask-scheduler and dask-worker processes on 127.0.0.1; its address."""
     info = tmp_path / "s.json"
     started.append(start(["dask-scheduler", "--host", "127.0.0.1", "--port", "0",
@@ -319,7 +321,7 @@ def start_cluster(tmp_path, started, workers, options, worker_options=()):
     for k in range(workers):
         started.append(start(["dask-worker", "--scheduler-file", str(info), "--host", "127.0.0.1",
                               "--nthreads", "1", *LOOPBACK_HTTP, *options[2:], *worker_options],
-                             tmp_path, k))
+                             tmp_path, k, worker_env))
     deadline = time.monotonic() + HANG
     while time.monotonic() < deadline:
         if info.exists() and info.stat().st_size:
@@ -345,6 +347,30 @@ def test_a_cluster_that_goes_away_ends_the_run(long_table, tmp_path, lose):
         said = {"worker": b"the cluster has had no worker for 5 s: start workers for it",
                 "scheduler": b"lost the cluster's scheduler: check that it runs"}[lose]
         assert (running.returncode, out, err) == (1, b"", b"ERROR : %s, then run again\n" % said)
+    finally:
+        stop(started)
+
+
+@pytest.mark.parametrize("package", ["missing", "another version"])
+def test_workers_without_this_package_end_the_run(tables, tmp_path, package):
+    env, preload = ENV, []
+    if package == "missing":
+        env = {name: value for name, value in ENV.items() if name != "PYTHONPATH"}
+        if subprocess.run([sys.executable, "-c", "import tessel"], env=env, cwd=tmp_path,
+                          capture_output=True).returncode == 0:
+            pytest.skip("the package is installed for the workers' interpreter")
+    else:
+        (tmp_path / "older.py").write_text("import tessel._version as v\nv.__version__ = '0.9'\n")
+        preload = ["--preload", str(tmp_path / "older.py")]
+    started = []
+    try:
+        address = start_cluster(tmp_path, started, 1, ["--protocol", "tcp"],
+                                ["--no-nanny", *preload], env)
+        found = b"cannot import tessel" if package == "missing" else b"run tessel 0.9"
+        assert run(command("-r", "-f", str(tables["towns"]), "--scheduler", address),
+                   tmp_path) == (1, b"", b"ERROR : the cluster's workers %s: install tessel %s for"
+                                 b" the interpreter they run, then run again\n"
+                                 % (found, tessel.__version__.encode()))
     finally:
         stop(started)
 
