@@ -419,8 +419,12 @@ def _run(argv: list, line: dict, checked: dict, client: Any, streams: _Streams,
             ranges = None
     if ranges is None:
         # A source that cannot be cut into ranges, or that the workers do
-        # not all find: read whole, here.
-        blocks = client.scatter([_core.read_input(argv)])
+        # not all find: read whole, here, and given to a worker once there
+        # is one (Dask's scatter fails at once without; the watch ends a
+        # long wait).
+        block = _core.read_input(argv)
+        client.wait_for_workers(1)
+        blocks = client.scatter([block])
         metas = dask.compute(*[delayed(_meta)(b) for b in blocks])
     rows_before = 0
     stopped = None

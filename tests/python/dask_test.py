@@ -351,6 +351,20 @@ def test_a_cluster_that_goes_away_ends_the_run(long_table, tmp_path, lose):
         stop(started)
 
 
+def test_a_cluster_without_workers_ends_the_run(tables, tmp_path):
+    started = []
+    try:
+        address = start_cluster(tmp_path, started, 0, ["--protocol", "tcp"])
+        for source in ("-f", str(tables["towns"])), ():  # read by the workers, or here
+            with open(tables["towns"], "rb") as table:
+                got = run(command("-r", *source, "--scheduler", address, "--timeout", "2"),
+                          tmp_path, stdin=table)
+            assert got == (1, b"", b"ERROR : the cluster has had no worker for 2 s: start"
+                                   b" workers for it, then run again\n"), source
+    finally:
+        stop(started)
+
+
 @pytest.mark.parametrize("package", ["missing", "another version"])
 def test_workers_without_this_package_end_the_run(tables, tmp_path, package):
     env, preload = ENV, []
