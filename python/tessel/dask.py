@@ -43,8 +43,9 @@ def checked_options(neighbors: Any, triples: Any, iterations: Any, theta: Any) -
 def _frame_part(frame: Any, rate: Hashable, weight: Hashable, x: Hashable, y: Hashable,
                 points: str, diagnostics: bool) -> tuple:
     """A partition's complete rows (four float64 arrays for the tiles), the
-    positions of the others and what the core gives those: their values and,
-    with diagnostics, their diagnostic columns. The core's column entry
+    positions of the others and what the core gives those (their values and,
+    with diagnostics, their diagnostic columns), and its index, so that the
+    result needs the partition no more. The core's column entry
     decides, on the rows that hold a value that is not finite, which are
     missing and which it refuses (an infinite value: ValueError naming the
     column and the row's label)."""
@@ -60,7 +61,7 @@ def _frame_part(frame: Any, rate: Hashable, weight: Hashable, x: Hashable, y: Ha
     complete = np.ones(len(frame), dtype=bool)
     complete[odd[missing]] = False
     others = {k: v[missing] for k, v in {"smoothed": values, **found}.items()}
-    return tuple(a[complete] for a in arrays), complete, others
+    return tuple(a[complete] for a in arrays), complete, others, frame.index
 
 
 def _release(persisted: tuple) -> None:
@@ -87,22 +88,22 @@ def _count_of(part: tuple) -> int:
     return len(part[0][0])
 
 
-def _result(frame: Any, part: tuple, smoothed: Any) -> Any:
+def _result(part: tuple, smoothed: Any) -> Any:
     """The partition's Series of values, or DataFrame of them and the
     diagnostic columns: the tiles' for its complete rows, the core's own for
     the others."""
     import pandas as pd
 
-    complete, others = part[1], part[2]
+    _, complete, others, index = part
     found = smoothed if isinstance(smoothed, dict) else {"smoothed": smoothed}
     columns = {}
     for k, v in found.items():
-        columns[k] = np.empty(len(frame), dtype=v.dtype)
+        columns[k] = np.empty(len(index), dtype=v.dtype)
         columns[k][complete] = v
         columns[k][~complete] = others[k]
     if not isinstance(smoothed, dict):
-        return pd.Series(columns["smoothed"], index=frame.index, name="smoothed")
-    return pd.DataFrame(columns, index=frame.index)
+        return pd.Series(columns["smoothed"], index=index, name="smoothed")
+    return pd.DataFrame(columns, index=index)
 
 
 def smooth_frame(frame: Any, rate: Hashable, weight: Hashable, *, x: Hashable = "x",
@@ -152,10 +153,12 @@ def smooth_frame(frame: Any, rate: Hashable, weight: Hashable, *, x: Hashable = 
     except BaseException:
         _release(parts)
         raise
-    pieces = [delayed(_result)(f, p, v) for f, p, v in zip(partitions, parts, values)]
+    # The partitions are read once, for their parts: the results are built
+    # from those.
+    pieces = [delayed(_result)(p, v) for p, v in zip(parts, values)]
     nothing = no_points(diagnostics)
-    meta = _result(frame._meta, ((), np.empty(0, dtype=bool),
-                                 nothing if diagnostics else {"smoothed": nothing}), nothing)
+    meta = _result(((), np.empty(0, dtype=bool),
+                    nothing if diagnostics else {"smoothed": nothing}, frame._meta.index), nothing)
     return dd.from_delayed(pieces, meta=meta, divisions=frame.divisions, verify_meta=False)
 
 

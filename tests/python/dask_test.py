@@ -153,6 +153,21 @@ def test_narrow_strips_answer_as_the_whole_tile(tables, monkeypatch, layout):
         assert got.to_numpy().tobytes() == whole.tobytes(), n
 
 
+def test_smooth_frame_reads_each_partition_once(tables):
+    table, made = pd.read_csv(tables["towns"]), []
+
+    def part(k):  # a partition that costs a read, counted
+        made.append(k)
+        return table.iloc[k * 1000:(k + 1) * 1000]
+
+    frame = dd.from_delayed([dask.delayed(part)(k) for k in range(4)], meta=table.iloc[:0])
+    with dask.config.set(scheduler="sync"):
+        got = tessel.dask.smooth_frame(frame, "rate", "weight", tiles=3).compute()
+    assert sorted(made) == [0, 1, 2, 3]
+    assert got.to_numpy().tobytes() == \
+        tessel.smooth(table.x, table.y, table.rate, table.weight).tobytes()
+
+
 def test_smooth_frame_names_an_infinite_values_row_by_its_label(cluster):
     table = pd.DataFrame({"x": [0.0, 1, 2, 3], "y": [0.0, 1, 0, 1], "rate": [np.nan, np.inf, 2, 3],
                           "weight": 1.0}, index=[10, 20, 30, 40])
