@@ -17,6 +17,7 @@ import contextlib
 import logging
 import os
 import shutil
+import signal
 import sys
 import tempfile
 from typing import Any, Iterator, Sequence
@@ -242,17 +243,18 @@ def main(arguments: Sequence[str] | None = None) -> int:
     if not line["proceed"]:
         streams.err(_core.usage(argv))
         return line["status"]
-    # Standard error carries the program's messages and the run's own:
-    # Dask's log (and the event loop's notes about its connections) are
-    # held back; what went wrong with the cluster is said once, by the run.
-    import distributed  # noqa: F401 (it sets up its loggers when imported)
-
-    for name in ["asyncio", "tornado", *logging.root.manager.loggerDict]:
-        if name.split(".")[0] in ("distributed", "asyncio", "tornado"):
-            logging.getLogger(name).setLevel(logging.CRITICAL + 1)
     from ._watch import ClusterStopped, watched
 
     try:
+        # Standard error carries the program's messages and the run's own:
+        # Dask's log (and the event loop's notes about its connections) are
+        # held back; what went wrong with the cluster is said once, by the
+        # run.
+        import distributed  # noqa: F401 (it sets up its loggers when imported)
+
+        for name in ["asyncio", "tornado", *logging.root.manager.loggerDict]:
+            if name.split(".")[0] in ("distributed", "asyncio", "tornado"):
+                logging.getLogger(name).setLevel(logging.CRITICAL + 1)
         with _cluster(checked, streams) as (client, memory):
             with watched(client, checked["timeout"], memory,
                          checked["scheduler"] is None, streams.err) as watch:
@@ -273,6 +275,26 @@ def _huge_page_tunables(tunables: str) -> str:
     if "glibc.malloc.hugetlb" in names:
         return tunables
     return ":".join(([tunables] if tunables else []) + ["glibc.malloc.hugetlb=1"])
+
+
+@contextlib.contextmanager
+def _deferred_interrupt() -> Iterator[list]:
+    """Ctrl-C in the body is noted in the list it gives instead of raised:
+    Dask goes on starting a local cluster on its own thread when the call
+    that started it is interrupted, and such a cluster is not ended
+    cleanly. A second Ctrl-C is raised at once."""
+    noted: list = []
+
+    def note(signum: int, frame: Any) -> None:
+        if noted:
+            raise KeyboardInterrupt
+        noted.append(signum)
+
+    previous = signal.signal(signal.SIGINT, note)
+    try:
+        yield noted
+    finally:
+        signal.signal(signal.SIGINT, previous)
 
 
 @contextlib.contextmanager
@@ -347,16 +369,20 @@ def _cluster(checked: dict, streams: _Streams) -> Iterator[tuple[Any, int | None
                          "distributed.worker.http.routes": []})
     try:
         with dask.config.set(settings), streams.set_aside(os.path.join(scratch, "workers.log")), \
-                reaped():
-            with LocalCluster(n_workers=workers, threads_per_worker=threads, processes=True,
-                              host="127.0.0.1", scheduler_port=0,
-                              dashboard_address=dashboard or "127.0.0.1:0",
-                              scheduler_kwargs={"dashboard": dashboard is not None},
-                              worker_dashboard_address="127.0.0.1:0",
-                              memory_limit=checked["memory"] or "auto",
-                              local_directory=scratch, silence_logs=logging.CRITICAL) as cluster:
-                with Client(cluster) as client:
-                    yield client, checked["memory"]
+                reaped(), contextlib.ExitStack() as started:
+            with _deferred_interrupt() as interrupted:
+                cluster = started.enter_context(LocalCluster(
+                    n_workers=workers, threads_per_worker=threads, processes=True,
+                    host="127.0.0.1", scheduler_port=0,
+                    dashboard_address=dashboard or "127.0.0.1:0",
+                    scheduler_kwargs={"dashboard": dashboard is not None},
+                    worker_dashboard_address="127.0.0.1:0",
+                    memory_limit=checked["memory"] or "auto",
+                    local_directory=scratch, silence_logs=logging.CRITICAL))
+                client = started.enter_context(Client(cluster))
+            if interrupted:  # now that the cluster is closed on the way out
+                raise KeyboardInterrupt
+            yield client, checked["memory"]
     finally:
         if checked["directory"] is None:
             shutil.rmtree(scratch, ignore_errors=True)

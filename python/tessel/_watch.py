@@ -216,6 +216,31 @@ def _end_children(pids: set) -> None:
     psutil.wait_procs(alive, timeout=5)
 
 
+def _end_tracker(tracker: Any, new: Callable[[], set]) -> None:
+    """Ends multiprocessing's resource tracker as its _stop() does, by
+    closing its pipe (it then frees what the workers left; killed, it would
+    be started again, complaining). It ends once every process holding the
+    pipe has closed it, the workers too, and a run interrupted while the
+    cluster starts has workers that the cluster's loop may still be
+    starting: they are ended until the tracker is gone, within the grace
+    period, after which it is ended too."""
+    with tracker._lock:
+        pid = tracker._pid
+        with contextlib.suppress(OSError):
+            os.close(tracker._fd)
+        tracker._fd = tracker._pid = None
+    deadline = time.monotonic() + GRACE_SECONDS
+    while time.monotonic() < deadline:
+        _end_children(new() - {pid})
+        try:
+            if os.waitpid(pid, os.WNOHANG)[0]:
+                return
+        except ChildProcessError:
+            return
+        time.sleep(0.02)
+    _end_children({pid})
+
+
 @contextlib.contextmanager
 def reaped() -> Iterator[None]:
     """Ends, when the body is done, every process started under it that is
@@ -233,12 +258,8 @@ def reaped() -> Iterator[None]:
     try:
         yield
     finally:
-        # multiprocessing's resource tracker ends once told to (it then
-        # frees what the workers left); ended otherwise, it is started again
-        # and complains.
         tracker = getattr(resource_tracker, "_resource_tracker", None)
-        if getattr(tracker, "_pid", None) in new() and hasattr(tracker, "_stop"):
-            with contextlib.suppress(OSError):
-                tracker._stop()
+        if getattr(tracker, "_pid", None) in new() and getattr(tracker, "_fd", None) is not None:
+            _end_tracker(tracker, new)
         _end_children(new())
         _started = None
