@@ -245,6 +245,7 @@ def main(arguments: Sequence[str] | None = None) -> int:
         return line["status"]
     from ._watch import ClusterStopped, watched
 
+    signal.signal(signal.SIGTERM, _terminated)
     try:
         # Standard error carries the program's messages and the run's own:
         # Dask's log (and the event loop's notes about its connections) are
@@ -266,6 +267,21 @@ def main(arguments: Sequence[str] | None = None) -> int:
     except KeyboardInterrupt:
         streams.err(f"{NAME}: interrupted\n")
         return 130
+    except Terminated:
+        # The cluster's processes are ended and the scratch space removed:
+        # now the run dies of the signal, saying nothing, as the program.
+        signal.signal(signal.SIGTERM, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGTERM)
+        raise
+
+
+class Terminated(BaseException):
+    """SIGTERM (from kill, timeout or a job scheduler) in the main thread:
+    the run is unwound as on Ctrl-C, so that nothing of it is left."""
+
+
+def _terminated(signum: int, frame: Any) -> None:
+    raise _raised(signum)
 
 
 def _huge_page_tunables(tunables: str) -> str:
@@ -278,23 +294,28 @@ def _huge_page_tunables(tunables: str) -> str:
 
 
 @contextlib.contextmanager
-def _deferred_interrupt() -> Iterator[list]:
-    """Ctrl-C in the body is noted in the list it gives instead of raised:
-    Dask goes on starting a local cluster on its own thread when the call
-    that started it is interrupted, and such a cluster is not ended
-    cleanly. A second Ctrl-C is raised at once."""
+def _deferred_signals() -> Iterator[list]:
+    """Ctrl-C or SIGTERM in the body is noted in the list it gives instead
+    of raised: Dask goes on starting a local cluster on its own thread when
+    the call that started it is interrupted, and such a cluster is not ended
+    cleanly. A second signal is raised at once."""
     noted: list = []
 
     def note(signum: int, frame: Any) -> None:
         if noted:
-            raise KeyboardInterrupt
+            raise _raised(signum)
         noted.append(signum)
 
-    previous = signal.signal(signal.SIGINT, note)
+    previous = {s: signal.signal(s, note) for s in (signal.SIGINT, signal.SIGTERM)}
     try:
         yield noted
     finally:
-        signal.signal(signal.SIGINT, previous)
+        for s, handler in previous.items():
+            signal.signal(s, handler)
+
+
+def _raised(signum: int) -> BaseException:
+    return KeyboardInterrupt() if signum == signal.SIGINT else Terminated()
 
 
 @contextlib.contextmanager
@@ -370,7 +391,7 @@ def _cluster(checked: dict, streams: _Streams) -> Iterator[tuple[Any, int | None
     try:
         with dask.config.set(settings), streams.set_aside(os.path.join(scratch, "workers.log")), \
                 reaped(), contextlib.ExitStack() as started:
-            with _deferred_interrupt() as interrupted:
+            with _deferred_signals() as noted:
                 cluster = started.enter_context(LocalCluster(
                     n_workers=workers, threads_per_worker=threads, processes=True,
                     host="127.0.0.1", scheduler_port=0,
@@ -380,8 +401,8 @@ def _cluster(checked: dict, streams: _Streams) -> Iterator[tuple[Any, int | None
                     memory_limit=checked["memory"] or "auto",
                     local_directory=scratch, silence_logs=logging.CRITICAL))
                 client = started.enter_context(Client(cluster))
-            if interrupted:  # now that the cluster is closed on the way out
-                raise KeyboardInterrupt
+            if noted:  # now that the cluster is closed on the way out
+                raise _raised(noted[0])
             yield client, checked["memory"]
     finally:
         if checked["directory"] is None:

@@ -447,18 +447,22 @@ def test_an_interrupted_run_frees_the_cluster(cluster, long_table, tmp_path):
 
 # Once: the cluster starts, then is closed as in any run. Twice: the
 # run stops at once, and the tracker of the workers' semaphores, which
-# they hold open, ends after them, not before.
-@pytest.mark.parametrize("times", [1, 2])
-def test_a_run_interrupted_while_its_cluster_starts_ends_it(tables, tmp_path, times):
-    running = subprocess.Popen(command("-r", "-f", str(tables["uniform"])), cwd=tmp_path, env=ENV,
+# they hold open, ends after them, not before. SIGTERM: as Ctrl-C, then
+# the run dies of it, silent, as the program.
+@pytest.mark.parametrize("signals, ends", [
+    ([signal.SIGINT], (130, b"", b"python3 -m tessel.dask: interrupted\n")),
+    ([signal.SIGINT] * 2, None), ([signal.SIGTERM], (-signal.SIGTERM, b"", b""))])
+def test_a_run_stopped_while_its_cluster_starts_leaves_nothing(tables, tmp_path, signals, ends):
+    running = subprocess.Popen(command("-r", "-f", str(tables["uniform"])), cwd=tmp_path,
+                               env=dict(ENV, TMPDIR=str(tmp_path)),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     # Once the first process of the cluster is started, it is interrupted.
     assert until(lambda: tree(running.pid)[1:] or running.poll() is not None)
     started = tree(running.pid)[1:]
-    for _ in range(times):
-        running.send_signal(signal.SIGINT)
+    for number in signals:
+        running.send_signal(number)
         time.sleep(0.05)
     out, err = running.communicate(timeout=HANG)
-    assert (running.returncode, out) == (130, b"")
-    assert times == 2 or err == b"python3 -m tessel.dask: interrupted\n"
+    assert (running.returncode, out, err) == ends or (ends is None and running.returncode == 130)
     assert not [p for p in started if p.is_running() and p.status() != "zombie"]
+    assert not [name for name in os.listdir(tmp_path) if name.startswith("tessel-dask-")]
