@@ -366,40 +366,35 @@ def test_a_cluster_that_goes_away_ends_the_run(long_table, tmp_path, lose):
         stop(started)
 
 
-def test_a_cluster_without_workers_ends_the_run(tables, tmp_path):
-    started = []
-    try:
-        address = start_cluster(tmp_path, started, 0, ["--protocol", "tcp"])
-        for source in ("-f", str(tables["towns"])), ():  # read by the workers, or here
-            with open(tables["towns"], "rb") as table:
-                got = run(command("-r", *source, "--scheduler", address, "--timeout", "2"),
-                          tmp_path, stdin=table)
-            assert got == (1, b"", b"ERROR : the cluster has had no worker for 2 s: start"
-                                   b" workers for it, then run again\n"), source
-    finally:
-        stop(started)
-
-
-@pytest.mark.parametrize("package", ["missing", "another version"])
-def test_workers_without_this_package_end_the_run(tables, tmp_path, package):
-    env, preload = ENV, []
-    if package == "missing":
+# A named scheduler that cannot run the command's tasks: no worker (input
+# read by the workers, or here), or workers without this package's version.
+@pytest.mark.parametrize("workers", ["none", "without the package", "of another version"])
+def test_a_cluster_that_cannot_run_the_tasks_ends_the_run(tables, tmp_path, workers):
+    env, options, sources = ENV, ["--no-nanny"], [("-f", str(tables["towns"]))]
+    if workers == "none":
+        sources.append(())
+        said = b"the cluster has had no worker for 2 s: start workers for it"
+    elif workers == "without the package":
         env = {name: value for name, value in ENV.items() if name != "PYTHONPATH"}
         if subprocess.run([sys.executable, "-c", "import tessel"], env=env, cwd=tmp_path,
                           capture_output=True).returncode == 0:
             pytest.skip("the package is installed for the workers' interpreter")
+        said = b"the cluster's workers cannot import tessel"
     else:
         (tmp_path / "older.py").write_text("import tessel._version as v\nv.__version__ = '0.9'\n")
-        preload = ["--preload", str(tmp_path / "older.py")]
+        options.extend(["--preload", str(tmp_path / "older.py")])
+        said = b"the cluster's workers run tessel 0.9"
+    if workers != "none":
+        said += b": install tessel %s for the interpreter they run" % tessel.__version__.encode()
     started = []
     try:
-        address = start_cluster(tmp_path, started, 1, ["--protocol", "tcp"],
-                                ["--no-nanny", *preload], env)
-        found = b"cannot import tessel" if package == "missing" else b"run tessel 0.9"
-        assert run(command("-r", "-f", str(tables["towns"]), "--scheduler", address),
-                   tmp_path) == (1, b"", b"ERROR : the cluster's workers %s: install tessel %s for"
-                                 b" the interpreter they run, then run again\n"
-                                 % (found, tessel.__version__.encode()))
+        address = start_cluster(tmp_path, started, workers != "none", ["--protocol", "tcp"],
+                                options, env)
+        for source in sources:
+            with open(tables["towns"], "rb") as table:
+                got = run(command("-r", *source, "--scheduler", address, "--timeout", "2"),
+                          tmp_path, stdin=table)
+            assert got == (1, b"", b"ERROR : %s, then run again\n" % said), source
     finally:
         stop(started)
 
